@@ -13,7 +13,7 @@
 
 namespace {
 
-using test::StandardOutput;
+using test::CapturedOutput;
 using Bytes = std::vector<unsigned char>;
 
 std::string pathOf(std::string const& name) {
@@ -287,21 +287,21 @@ std::vector<std::string> namesOf(std::vector<std::shared_ptr<X509Certificate>> c
 using Names = std::vector<std::string>;
 
 TEST(ReadCertChain, KeepsTheOrderOfTheFileAndNamesEachLabel) {
-    StandardOutput const output;
+    CapturedOutput const output;
     EXPECT_EQ(namesOf(readCertChain(textOf("two") + "text\n" + textOf("one"))), (Names{"two", "one"}));
-    EXPECT_EQ(output.str(), "LABEL: CERTIFICATE\nLABEL: CERTIFICATE\n");
+    EXPECT_EQ(output.text(), "LABEL: CERTIFICATE\nLABEL: CERTIFICATE\n");
 }
 
 TEST(ReadCertChain, PassesOverOtherBlocks) {
-    StandardOutput const output;
+    CapturedOutput const output;
     std::string const key = "-----BEGIN PRIVATE KEY-----\nnot base64 at all\n-----END PRIVATE KEY-----\n";
     EXPECT_EQ(namesOf(readCertChain(textOf("one") + key + textOf("two"))), (Names{"one", "two"}));
-    EXPECT_EQ(output.str(), "LABEL: CERTIFICATE\nLABEL: PRIVATE KEY\nLABEL: CERTIFICATE\n");
+    EXPECT_EQ(output.text(), "LABEL: CERTIFICATE\nLABEL: PRIVATE KEY\nLABEL: CERTIFICATE\n");
     EXPECT_TRUE(readCertChain(key).empty());
 }
 
 TEST(ReadCertChain, ABrokenCertificateEmptiesIt) {
-    StandardOutput const output;
+    CapturedOutput const output;
     std::string const one = textOf("one"), two = textOf("two");
     EXPECT_TRUE(readCertChain(one + two + corrupt(one, '*')).empty());
     EXPECT_TRUE(readCertChain(one + two + corrupt(one, 'z')).empty());
@@ -310,11 +310,11 @@ TEST(ReadCertChain, ABrokenCertificateEmptiesIt) {
 }
 
 TEST(ReadCertChain, WithoutABlockItIsOneCertificate) {
-    StandardOutput const output;
+    CapturedOutput const output;
     EXPECT_EQ(namesOf(readCertChain(view(derOf(textOf("one"))))), (Names{"one"}));
     EXPECT_TRUE(readCertChain("").empty());
     EXPECT_TRUE(readCertChain("garbage").empty());
-    EXPECT_EQ(output.str(), "");
+    EXPECT_EQ(output.text(), "");
 }
 
 TEST(ReadPublicKey, TakesEachLabel) {
@@ -355,10 +355,10 @@ TEST(ReadPublicKey, APointWithoutItsCurveIsNoKey) {
     ECPoint base;
     BigNum p, n;
     getECParamsForP256(p, n, base);
-    StandardOutput const output;
+    CapturedOutput const output;
     EXPECT_EQ(readPublicKey(view(encodePemType("EC PUBLIC KEY", base.toBin(32, false)))), nullptr);
     EXPECT_EQ(readPublicKey(view(encodePemType("EC PUBLIC KEY", derOf(textOf("ec"))))), nullptr);
-    EXPECT_EQ(output.str(), "[ERR] unknown ec id\n[ERR] unknown ec id\n");
+    EXPECT_EQ(output.text(), "[ERR] unknown ec id\n[ERR] unknown ec id\n");
 }
 
 TEST(ReadPublicKey, NothingAndGarbageGiveNull) {
@@ -369,13 +369,13 @@ TEST(ReadPublicKey, NothingAndGarbageGiveNull) {
 }
 
 TEST(ReadFromFile, HandsTheContentsToTheLoader) {
-    StandardOutput const output;
+    CapturedOutput const output;
     EXPECT_NE(readCertFromFile(pathOf("one")), nullptr);
     EXPECT_EQ(namesOf(readCertChainFromFile(pathOf("two"))), (Names{"two"}));
     EXPECT_NE(readCrlFromFile(pathOf("crl")), nullptr);
     EXPECT_NE(readReqFromFile(pathOf("request")), nullptr);
     EXPECT_NE(readPublicKeyFromFile(pathOf("ec")), nullptr);
-    EXPECT_EQ(output.str(), "LABEL: CERTIFICATE\n");
+    EXPECT_EQ(output.text(), "LABEL: CERTIFICATE\n");
 }
 
 TEST(ReadFromFile, AMissingFileIsAnEmptyOne) {
@@ -399,7 +399,7 @@ TEST(Pem, TakesTimeInProportionToTheText) {
             text += part;
         return text;
     };
-    StandardOutput const output;
+    CapturedOutput const output;
     auto const start = std::chrono::steady_clock::now();
     for (std::string_view const part :
          {"-----BEGIN ", "\n-----BEGIN ", "-----", "-", "\n", "-----BEGIN A-----\n", "\n-----BEGIN A-----",
