@@ -1,0 +1,255 @@
+#include "sealkit/pem.h"
+#include "sealkit/pkcs8.h"
+
+#include "hash/secret_bytes.h"
+#include "keys/key_cast.h"
+#include "support/freed_memory.h"
+#include "unit/keys/support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using test::CapturedOutput;
+using Bytes = std::vector<unsigned char>;
+
+std::string pathOf(std::string const& name) {
+    return std::string(SEALKIT_TEST_DATA) + "/vectors/keys/" + name + ".pem";
+}
+
+std::string textOf(std::string const& name) {
+    std::ifstream file(pathOf(name), std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_FALSE(text.empty()) << name;
+    return text;
+}
+
+Bytes derOf(std::string const& text) {
+    std::string_view rest = text, label, body;
+    Bytes der;
+    EXPECT_TRUE(parsePem(rest, &label, &body) && pemDecode(body, &der));
+    return der;
+}
+
+std::string stringOf(Bytes const& bytes) { return {bytes.begin(), bytes.end()}; }
+
+/// The text with one character of the first body line replaced by one that is not base64.
+std::string corrupt(std::string text) {
+    text[text.find('\n') + 10] = '*';
+    return text;
+}
+
+std::string withLabel(std::string text, std::string const& from, std::string const& to) {
+    for (size_t at = text.find(from); at != text.npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string const rsa = textOf("private/openssl-pkcs8-rsa"), ed = textOf("private/openssl-ed25519"),
+                  ec = textOf("private/openssl-pkcs8-prime256v1"),
+                  bareRsa = textOf("private/openssl-traditional-rsa"),
+                  bareEc = textOf("private/openssl-traditional-prime256v1"), certificate = textOf("pem/one");
+
+bool isKey(std::unique_ptr<PrivateKey> const& key, KeyType type) {
+    return key != nullptr && key->keyType() == type;
+}
+
+TEST(ReadOneAssimetricKey, TakesTheFirstBlockOfItsLabel) {
+    EXPECT_TRUE(isKey(readOneAssimetricKey(rsa), KeyType::RSA));
+    EXPECT_TRUE(isKey(readOneAssimetricKey(ed + rsa), KeyType::Ed25519));
+    EXPECT_TRUE(isKey(readOneAssimetricKey(certificate + bareRsa + bareEc + ec), KeyType::EC));
+    EXPECT_EQ(readOneAssimetricKey(bareRsa), nullptr);
+    EXPECT_EQ(readOneAssimetricKey(certificate), nullptr);
+    EXPECT_EQ(readOneAssimetricKey(withLabel(rsa, "PRIVATE KEY", "ANY PRIVATE KEY")), nullptr);
+    EXPECT_EQ(readOneAssimetricKey(corrupt(rsa) + ed), nullptr);
+    EXPECT_EQ(readOneAssimetricKey(withLabel(bareRsa, "RSA PRIVATE", "PRIVATE") + ed), nullptr);
+}
+
+TEST(ReadOneAssimetricKey, TakesNoDer) {
+    EXPECT_EQ(readOneAssimetricKey(stringOf(derOf(rsa))), nullptr);
+    EXPECT_EQ(readOneAssimetricKey(""), nullptr);
+    EXPECT_EQ(readOneAssimetricKey("garbage"), nullptr);
+}
+
+TEST(ReadPrivateKey, TakesEachLabelAndDer) {
+    EXPECT_TRUE(isKey(readPrivateKey(rsa, ""), KeyType::RSA));
+    EXPECT_TRUE(isKey(readPrivateKey(ed, ""), KeyType::Ed25519));
+    EXPECT_TRUE(isKey(readPrivateKey(bareRsa, ""), KeyType::RSA));
+    EXPECT_TRUE(isKey(readPrivateKey(bareEc, ""), KeyType::EC));
+    EXPECT_TRUE(isKey(readPrivateKey(rsa, "a password that is not needed"), KeyType::RSA));
+    EXPECT_TRUE(isKey(readPrivateKey(stringOf(derOf(rsa)), ""), KeyType::RSA));
+    EXPECT_TRUE(isKey(readPrivateKey(withLabel(rsa, "\n", "\r\n"), ""), KeyType::RSA));
+    EXPECT_TRUE(readPrivateKey(rsa, "")->equals(*readPrivateKey(bareRsa, "")));
+}
+
+TEST(ReadPrivateKey, PassesOverBlocksWithOtherLabels) {
+    EXPECT_TRUE(isKey(readPrivateKey(certificate + rsa, ""), KeyType::RSA));
+    EXPECT_TRUE(
+        isKey(readPrivateKey("text\n" + certificate + "text\n" + certificate + bareEc, ""), KeyType::EC));
+    EXPECT_TRUE(
+        isKey(readPrivateKey(withLabel(rsa, "PRIVATE KEY", "ANY PRIVATE KEY") + ed, ""), KeyType::Ed25519));
+    EXPECT_TRUE(
+        isKey(readPrivateKey(withLabel(ec, "PRIVATE KEY", "private key") + ed, ""), KeyType::Ed25519));
+    EXPECT_TRUE(isKey(readPrivateKey(corrupt(certificate) + ed, ""), KeyType::Ed25519));
+    EXPECT_TRUE(isKey(readPrivateKey(textOf("private/openssl-behind-its-parameters"), ""), KeyType::EC));
+    EXPECT_EQ(readPrivateKey(certificate, ""), nullptr);
+    EXPECT_EQ(readPrivateKey(certificate + "text\n", ""), nullptr);
+}
+
+TEST(ReadPrivateKey, WhatStandsBehindTheLastBlockIsDer) {
+    EXPECT_TRUE(isKey(readPrivateKey(certificate + stringOf(derOf(ed)), ""), KeyType::Ed25519));
+}
+
+TEST(ReadPrivateKey, TheFirstBlockOfAKeyDecides) {
+    EXPECT_TRUE(isKey(readPrivateKey(ed + rsa, ""), KeyType::Ed25519));
+    EXPECT_EQ(readPrivateKey(corrupt(rsa) + ed, ""), nullptr);
+    EXPECT_EQ(readPrivateKey(corrupt(bareRsa) + ed, ""), nullptr);
+    EXPECT_EQ(readPrivateKey(corrupt(bareEc) + ed, ""), nullptr);
+    // Keys under labels of others.
+    EXPECT_EQ(readPrivateKey(withLabel(bareRsa, "RSA PRIVATE", "EC PRIVATE") + ed, ""), nullptr);
+    EXPECT_EQ(readPrivateKey(withLabel(bareEc, "EC PRIVATE", "RSA PRIVATE") + ed, ""), nullptr);
+    EXPECT_EQ(readPrivateKey(withLabel(bareRsa, "RSA PRIVATE", "PRIVATE") + ed, ""), nullptr);
+    EXPECT_EQ(readPrivateKey(withLabel(rsa, "PRIVATE", "RSA PRIVATE") + ed, ""), nullptr);
+}
+
+TEST(ReadPrivateKey, NothingAndGarbageGiveNull) {
+    CapturedOutput const output;
+    for (char const* text :
+         {"", "\n", "garbage", "-----BEGIN PRIVATE KEY-----\n-----END PRIVATE KEY-----\n",
+          "-----BEGIN PRIVATE KEY-----\nAAAA\n", "-----BEGIN RSA PRIVATE KEY-----\n-----END "})
+        EXPECT_EQ(readPrivateKey(text, ""), nullptr) << text;
+    EXPECT_EQ(output.text(), "");
+}
+
+TEST(ReadPrivateKeyFromFile, HandsTheContentsToTheLoader) {
+    CapturedOutput const output;
+    EXPECT_TRUE(isKey(readPrivateKeyFromFile(pathOf("private/openssl-ed25519"), ""), KeyType::Ed25519));
+    EXPECT_EQ(readPrivateKeyFromFile(pathOf("pem/one"), ""), nullptr);
+    EXPECT_EQ(readPrivateKeyFromFile(pathOf("missing"), ""), nullptr);
+    EXPECT_EQ(output.text(), "");
+}
+
+TEST(EncodePemPkcs8PrivateKey, IsReadBack) {
+    for (std::string const& text : {rsa, ec, ed}) {
+        std::unique_ptr<PrivateKey> const key = readPrivateKey(text, "");
+        ASSERT_NE(key, nullptr);
+        std::string const pem = stringOf(encodePemPkcs8PrivateKey(*key));
+        EXPECT_EQ(pem, stringOf(encodePemType("PRIVATE KEY", encodePkcs8PrivateKey(*key))));
+        std::unique_ptr<PrivateKey> const again = readPrivateKey(pem, "");
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->encodeToDerEncoded(), key->encodeToDerEncoded());
+    }
+}
+
+// --- What stays in memory ---
+
+Bytes imageOf(BigNum const& number) {
+    auto const* const first = reinterpret_cast<unsigned char const*>(number.digits.data());
+    return {first, first + number.size() * sizeof(number.digits[0])};
+}
+
+/// The secret numbers of the key in `text` as bytes and as digits in memory, and the text itself.
+std::vector<Bytes> secretsOf(std::string const& text) {
+    std::unique_ptr<PrivateKey> const key = readPrivateKey(text, "");
+    std::vector<Bytes> secrets;
+    auto const add = [&](BigNum const& number) {
+        secrets.push_back(number.bin(1));
+        secrets.push_back(imageOf(number));
+    };
+    if (auto const* k = detail::keyCast<RsaPrivateKey>(*key))
+        for (BigNum const* number : {&k->d, &k->p, &k->q, &k->exp1, &k->exp2, &k->coeff})
+            add(*number);
+    if (auto const* k = detail::keyCast<EcPrivateKey>(*key))
+        add(k->secret);
+    if (auto const* k = detail::keyCast<Ed25519PrivateKey>(*key))
+        secrets.push_back(k->secret);
+    if (auto const* k = detail::keyCast<X25519PrivateKey>(*key))
+        secrets.push_back(k->secret);
+    std::string_view rest = text, label, body;
+    parsePem(rest, &label, &body);
+    for (; body.size() > 64; body.remove_prefix(65))
+        secrets.emplace_back(body.begin(), body.begin() + 64);
+    return secrets;
+}
+
+TEST(FreedMemory, FindsASecretThatIsNotWiped) {
+    Bytes const secret{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::vector<Bytes> const secrets{secret};
+    test::FreedMemory const freed(secrets);
+    { Bytes const copy(secret); }
+    EXPECT_EQ(freed.traces(), 1u);
+    {
+        Bytes copy(secret);
+        detail::wipe(copy);
+    }
+    EXPECT_EQ(freed.traces(), 1u);
+}
+
+TEST(PrivateKeys, LoadersAndWritersLeaveNothingInFreedMemory) {
+    for (char const* name : {"openssl-pkcs8-rsa", "openssl-traditional-rsa", "openssl-pkcs8-secp384r1",
+                             "openssl-traditional-prime256v1", "openssl-ed25519", "openssl-x25519"}) {
+        std::string const path = pathOf(std::string("private/") + name),
+                          text = textOf(std::string("private/") + name);
+        Bytes const der = derOf(text);
+        std::string const derText = stringOf(der), broken = corrupt(text);
+        Bytes extended = der;
+        extended.push_back(0);
+        Bytes wrongVersion = der;
+        wrongVersion[std::find(der.begin(), der.end(), 2) - der.begin() + 2] ^= 4;
+        std::string const misread = stringOf(encodePemType("PRIVATE KEY", extended)) + text;
+        std::string const none;
+
+        test::FreedMemory const freed(secretsOf(text));
+        {
+            std::unique_ptr<PrivateKey> const key = readPrivateKey(text, none);
+            ASSERT_NE(key, nullptr);
+            readOneAssimetricKey(text);
+            readPrivateKeyFromFile(path, none);
+            readPrivateKey(derText, none);
+            EXPECT_EQ(readPrivateKey(broken, none), nullptr);
+            EXPECT_EQ(readPrivateKey(misread, none), nullptr);
+            EXPECT_EQ(parseOneAssimetricKey(extended), nullptr);
+            EXPECT_EQ(parseOneAssimetricKey(wrongVersion), nullptr);
+            EXPECT_EQ(readCertFromFile(path), nullptr);
+            Bytes own = key->encodeToDerEncoded(), pkcs8 = encodePkcs8PrivateKey(*key),
+                  pem = encodePemPkcs8PrivateKey(*key);
+            key->publicKey();
+            encodePkcs8PublicKey(*key);
+            for (Bytes* result : {&own, &pkcs8, &pem})
+                detail::wipe(*result);
+        }
+        EXPECT_EQ(freed.traces(), 0u) << name;
+    }
+}
+
+template <typename K>
+void expectCopiesWiped(std::string const& name) {
+    std::string const text = textOf("private/" + name);
+    test::FreedMemory const freed(secretsOf(text));
+    {
+        std::unique_ptr<PrivateKey> const key = readPrivateKey(text, {});
+        ASSERT_NE(key, nullptr);
+        K const& original = *detail::keyCast<K>(*key);
+        K copy(original);
+        K assigned;
+        assigned = original;
+        assigned = K();
+        copy = assigned;
+        std::unique_ptr<PrivateKey> const again = readPrivateKey(text, {});
+        EXPECT_FALSE(again->parseFromDerEncoded({}, {}));
+    }
+    EXPECT_EQ(freed.traces(), 0u) << name;
+}
+
+TEST(PrivateKeys, CopiesLeaveNothingInFreedMemory) {
+    expectCopiesWiped<RsaPrivateKey>("openssl-pkcs8-rsa");
+    expectCopiesWiped<EcPrivateKey>("openssl-pkcs8-prime256v1");
+    expectCopiesWiped<Ed25519PrivateKey>("openssl-ed25519");
+    expectCopiesWiped<X25519PrivateKey>("openssl-x25519");
+}
+
+} // namespace
