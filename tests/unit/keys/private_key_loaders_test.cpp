@@ -145,6 +145,80 @@ TEST(EncodePemPkcs8PrivateKey, IsReadBack) {
     }
 }
 
+// --- Encrypted keys ---
+
+std::string const password = "sealkit";
+std::string const encrypted = textOf("private/encrypted/pkcs8-ed25519"),
+                  encryptedRsa = textOf("private/encrypted/traditional-rsa512"),
+                  encryptedEc = textOf("private/encrypted/traditional-prime192v1");
+
+TEST(ReadPrivateKey, DecryptsEachForm) {
+    struct {
+        std::string text;
+        char const* plain;
+    } const cases[] = {
+        {encrypted, "openssl-ed25519"},
+        {stringOf(derOf(encrypted)), "openssl-ed25519"},
+        {encryptedRsa, "openssl-pkcs8-rsa512"},
+        {encryptedEc, "openssl-pkcs8-prime192v1"},
+        {withLabel(encryptedRsa, "\n", "\r\n"), "openssl-pkcs8-rsa512"},
+        {certificate + encrypted, "openssl-ed25519"},
+        {certificate + stringOf(derOf(encrypted)), "openssl-ed25519"},
+    };
+    for (auto const& c : cases) {
+        std::unique_ptr<PrivateKey> const key = readPrivateKey(c.text, password);
+        ASSERT_NE(key, nullptr) << c.plain;
+        EXPECT_EQ(encodePkcs8PrivateKey(*key),
+                  encodePkcs8PrivateKey(*readPrivateKey(textOf(std::string("private/") + c.plain), "")));
+        EXPECT_EQ(readPrivateKey(c.text, "another"), nullptr) << c.plain;
+        EXPECT_EQ(readPrivateKey(c.text, ""), nullptr) << c.plain;
+        EXPECT_EQ(readPrivateKey(c.text, password + "x"), nullptr) << c.plain;
+    }
+    EXPECT_TRUE(
+        isKey(readPrivateKeyFromFile(pathOf("private/encrypted/pkcs8-ed25519"), password), KeyType::Ed25519));
+    EXPECT_EQ(readPrivateKeyFromFile(pathOf("private/encrypted/pkcs8-ed25519"), ""), nullptr);
+}
+
+TEST(ReadPrivateKey, AnEncryptedKeyThatDoesNotOpenIsTheLast) {
+    EXPECT_EQ(readPrivateKey(encrypted + ed, "another"), nullptr);
+    EXPECT_EQ(readPrivateKey(encryptedRsa + ed, "another"), nullptr);
+    EXPECT_EQ(readPrivateKey(encryptedEc + ed, "another"), nullptr);
+    EXPECT_EQ(readPrivateKey(corrupt(encrypted) + ed, password), nullptr);
+}
+
+TEST(ReadPrivateKey, EachLabelHasItsOwnEncryption) {
+    EXPECT_EQ(readPrivateKey(withLabel(encrypted, "ENCRYPTED PRIVATE", "PRIVATE"), password), nullptr);
+    EXPECT_EQ(readPrivateKey(withLabel(encryptedRsa, "RSA PRIVATE", "PRIVATE"), password), nullptr);
+    EXPECT_EQ(readPrivateKey(withLabel(encryptedRsa, "RSA PRIVATE", "ENCRYPTED PRIVATE"), password), nullptr);
+    EXPECT_EQ(readPrivateKey(withLabel(encryptedRsa, "RSA PRIVATE", "EC PRIVATE"), password), nullptr);
+    EXPECT_EQ(readPrivateKey(withLabel(rsa, "PRIVATE", "ENCRYPTED PRIVATE") + ed, password), nullptr);
+    // The header stands at the very beginning of the body.
+    EXPECT_EQ(readPrivateKey(withLabel(encryptedRsa, "Proc-Type:", "\nProc-Type:"), password), nullptr);
+    EXPECT_EQ(readOneAssimetricKey(encrypted), nullptr);
+}
+
+TEST(EncodePemPkcs8EncryptedPrivateKey, IsReadBackUnderItsPassword) {
+    for (std::string const& text : {rsa, ec, ed}) {
+        std::unique_ptr<PrivateKey> const key = readPrivateKey(text, "");
+        std::string const pem = stringOf(encodePemPkcs8EncryptedPrivateKey(*key, password));
+        EXPECT_EQ(pem.substr(0, 38), "-----BEGIN ENCRYPTED PRIVATE KEY-----\n");
+        std::unique_ptr<PrivateKey> const again = readPrivateKey(pem, password);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->encodeToDerEncoded(), key->encodeToDerEncoded());
+        EXPECT_EQ(readPrivateKey(pem, "another"), nullptr);
+        EXPECT_NE(stringOf(encodePemPkcs8EncryptedPrivateKey(*key, password)), pem) << "a fresh salt";
+    }
+    EXPECT_TRUE(encodePemPkcs8EncryptedPrivateKey(Ed25519PrivateKey(), password).empty());
+}
+
+TEST(EncodePemPkcs8EncryptedPrivateKey, Asks2048Iterations) {
+    Bytes const der = derOf(stringOf(encodePemPkcs8EncryptedPrivateKey(*readPrivateKey(ed, ""), password)));
+    Bytes const count{0x02, 0x02, 0x08, 0x00};
+    // Behind the two algorithms and the salt.
+    ASSERT_GT(der.size(), 58u);
+    EXPECT_NE(std::search(der.begin(), der.begin() + 64, count.begin(), count.end()), der.begin() + 64);
+}
+
 // --- What stays in memory ---
 
 Bytes imageOf(BigNum const& number) {
@@ -171,7 +245,9 @@ std::vector<Bytes> secretsOf(std::string const& text) {
         secrets.push_back(k->secret);
     std::string_view rest = text, label, body;
     parsePem(rest, &label, &body);
-    for (; body.size() > 64; body.remove_prefix(65))
+    // Without the algorithm, which encrypted keys name as well.
+    secrets.emplace_back(body.begin() + 40, body.begin() + 64);
+    for (body.remove_prefix(65); body.size() > 64; body.remove_prefix(65))
         secrets.emplace_back(body.begin(), body.begin() + 64);
     return secrets;
 }
@@ -202,8 +278,13 @@ TEST(PrivateKeys, LoadersAndWritersLeaveNothingInFreedMemory) {
         wrongVersion[std::find(der.begin(), der.end(), 2) - der.begin() + 2] ^= 4;
         std::string const misread = stringOf(encodePemType("PRIVATE KEY", extended)) + text;
         std::string const none;
+        std::string const secretPassword = "a secret password, long enough to lie on the heap";
+        std::string const locked =
+            stringOf(encodePemPkcs8EncryptedPrivateKey(*readPrivateKey(text, none), secretPassword));
+        std::vector<Bytes> secrets = secretsOf(text);
+        secrets.emplace_back(secretPassword.begin(), secretPassword.end());
 
-        test::FreedMemory const freed(secretsOf(text));
+        test::FreedMemory const freed(std::move(secrets));
         {
             std::unique_ptr<PrivateKey> const key = readPrivateKey(text, none);
             ASSERT_NE(key, nullptr);
@@ -217,12 +298,25 @@ TEST(PrivateKeys, LoadersAndWritersLeaveNothingInFreedMemory) {
             EXPECT_EQ(readCertFromFile(path), nullptr);
             Bytes own = key->encodeToDerEncoded(), pkcs8 = encodePkcs8PrivateKey(*key),
                   pem = encodePemPkcs8PrivateKey(*key);
+            EXPECT_NE(readPrivateKey(locked, secretPassword), nullptr);
+            EXPECT_EQ(readPrivateKey(locked, none), nullptr);
+            encodePemPkcs8EncryptedPrivateKey(*key, secretPassword);
             key->publicKey();
             encodePkcs8PublicKey(*key);
             for (Bytes* result : {&own, &pkcs8, &pem})
                 detail::wipe(*result);
         }
         EXPECT_EQ(freed.traces(), 0u) << name;
+    }
+}
+
+TEST(PrivateKeys, DecryptedPemBodiesLeaveNothingInFreedMemory) {
+    for (auto const& [locked, plain] : {std::pair(encryptedRsa, "openssl-pkcs8-rsa512"),
+                                        std::pair(encryptedEc, "openssl-pkcs8-prime192v1")}) {
+        std::string const text = textOf(std::string("private/") + plain);
+        test::FreedMemory const freed(secretsOf(text));
+        EXPECT_NE(readPrivateKey(locked, password), nullptr);
+        EXPECT_EQ(freed.traces(), 0u) << plain;
     }
 }
 
