@@ -153,13 +153,18 @@ class PublicTest(KeyTest):
         self.expect(0, "key", "public", "ec.key", "-o", "ec.pub")
         self.assertEqual(((self.dir / "ec.pub").read_text(), self.mode("ec.pub")), (self.public_of("ec.key"), 0o644))
 
+    def test_a_malformed_one(self):
+        der = openssl("pkey", "-in", self.dir / "ed.key", "-outform", "DER")
+        short = der[:1] + bytes([der[1] - 1]) + der[2:12] + b"\x04\x21\x04\x1f" + der[16:-1]  # A seed of 31 bytes.
+        self.assertEqual(self.expect(2, "key", "public", stdin=short).err, "sealkit: -: a malformed private key\n")
+
     def test_what_has_none(self):
-        for content, complaint in ((b"", "no private key, or a malformed one"), (b"hello\n", "no private key"),
-                                   (b"\x30\x80", "no private key"),
+        for content, complaint in ((b"", "no key that can be read"), (b"hello\n", "no key"),
+                                   (b"\x30\x80", "no key"),
                                    (b"-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----\n", 'only "X509 CRL"'),
                                    (b"-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", "malformed"),
                                    (b"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", "malformed"),
-                                   (b"-----BEGIN PRIVATE KEY-----\n!!!!\n-----END PRIVATE KEY-----\n", "no private key"),
+                                   (b"-----BEGIN PRIVATE KEY-----\n!!!!\n-----END PRIVATE KEY-----\n", "no key"),
                                    (b"-----BEGIN \x1b[31m-----\nAAAA\n-----END X-----\n", "\\x1b[31m")):
             result = self.expect(2, "key", "public", stdin=content)
             self.assertIn(complaint, result.err)
