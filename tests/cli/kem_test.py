@@ -1,0 +1,290 @@
+"""The verb kem, and show for its keys."""
+import base64
+import pathlib
+import stat
+import subprocess
+import textwrap
+import unittest
+
+from support import PROGRAM, ProgramTest, openssl, some
+
+VECTORS = pathlib.Path(__file__).resolve().parents[1] / "vectors/wycheproof"
+
+
+def der(tag, *contents):
+    content = b"".join(contents)
+    size = len(content)
+    length = bytes([size]) if size < 128 else bytes([0x82, size >> 8, size & 255])
+    return bytes([tag]) + length + content
+
+
+def pem(label, content):
+    lines = "\n".join(textwrap.wrap(base64.b64encode(content).decode(), 64))
+    return f"-----BEGIN {label}-----\n{lines}\n-----END {label}-----\n"
+
+
+def elements(content):
+    """The elements of DER: (tag, whole, content) of each."""
+    while content:
+        size, start = content[1], 2
+        if size > 127:
+            start += size & 127
+            size = int.from_bytes(content[2:start], "big")
+        yield content[0], content[:start + size], content[start:start + size]
+        content = content[start + size:]
+
+
+ALGORITHM = der(0x30, bytes.fromhex("0609608648016503040402"))
+
+
+def pkcs8(choice, algorithm=ALGORITHM, version=b"\x02\x01\x00", rest=b""):
+    return der(0x30, version, algorithm, der(0x04, choice), rest)
+
+
+def public_info(key, algorithm=ALGORITHM):
+    return der(0x30, algorithm, der(0x03, b"\0" + key))
+
+
+def first_valid(file, *names):
+    """The named values of the first group of FILE that makes a valid case."""
+    case = {}
+    for line in (VECTORS / file).read_text().splitlines():
+        name, _, value = line.partition(" = ")
+        if name == "case":
+            case = {}
+        case[name] = value
+        if name == "result" and value == "valid" and not case.get("flags"):
+            return [bytes.fromhex(case[name]) for name in names]
+    raise AssertionError(file)
+
+
+class KemTest(ProgramTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # A key, a ciphertext and its secret of Wycheproof's; the expanded key of that seed is asked of the program.
+        cls.seed, cls.ciphertext, cls.secret = first_valid("mlkem_768.txt", "seed", "c", "K")
+        cls.write("known.seed", cls.seed)
+        cls.write("known.kem", cls.ciphertext)
+        cls.public = cls.raw("kem", "public", "known.seed")
+        cls.write("known.pub", cls.public)
+        other_seed, cls.expanded = first_valid("mlkem_768_keygen_seed.txt", "seed", "dk")
+        cls.write("other.seed", other_seed)
+        cls.write("other.key", cls.expanded)
+        cls.other_seed = other_seed
+        cls.new_key("ec")
+
+    @classmethod
+    def raw(cls, *arguments, stdin=b""):
+        return subprocess.run([*PROGRAM, *map(str, arguments)], input=stdin, capture_output=True, cwd=cls.dir, env=cls.environment,
+                              check=True, timeout=120).stdout
+
+    def mode(self, path):
+        return stat.S_IMODE((self.dir / path).stat().st_mode)
+
+    def content(self, path):
+        return (self.dir / path).read_bytes()
+
+    def complaint(self, *arguments, status=2, **options):
+        result = self.expect(status, "kem", *arguments, **options)
+        self.assertEqual(result.out, "")
+        return result.err
+
+    # Keys.
+
+    def test_new_keys_are_pkcs8_for_their_owner(self):
+        self.assertEqual(self.expect(0, "kem", "new", "-o", "new.key").out, "")
+        self.assertEqual(self.mode("new.key"), 0o600)
+        text = self.content("new.key").decode()
+        self.assertTrue(text.startswith("-----BEGIN PRIVATE KEY-----\n") and text.endswith("\n-----END PRIVATE KEY-----\n"), text)
+        content = base64.b64decode("".join(text.splitlines()[1:-1]))
+        self.assertEqual(content, pkcs8(der(0x80, content[-64:])))
+        openssl("asn1parse", "-in", self.dir / "new.key")
+        public = self.expect(0, "kem", "public", "new.key").out
+        self.assertEqual(self.expect(0, "kem", "public", "-", stdin=content[-64:]).out, public)
+        self.agree("new.key", self.write("new.pub", public))
+        self.assertNotEqual(self.expect(0, "kem", "new").out, text)
+
+    def test_public_keys(self):
+        expected = pem("PUBLIC KEY", public_info(self.expanded[1152:2336])).encode()
+        for path in ("other.key", "other.seed"):
+            self.assertEqual(self.raw("kem", "public", path), expected)
+        self.assertEqual(self.raw("kem", "public", stdin=self.expanded), expected)
+        self.expect(0, "kem", "public", "other.key", "-o", "other.pub")
+        self.assertEqual(self.content("other.pub"), expected)
+        self.assertEqual(self.mode("other.pub"), 0o644)
+
+    def test_every_form_of_a_secret_key(self):
+        expanded, seed = der(0x04, self.expanded), der(0x80, self.other_seed)
+        both = der(0x30, der(0x04, self.other_seed), expanded)
+        public = public_info(self.expanded[1152:2336])
+        forms = [pkcs8(expanded), pkcs8(seed), pkcs8(both), pkcs8(seed, version=b"\x02\x01\x01", rest=der(0x81, b"\0" + public)),
+                 pkcs8(seed, rest=der(0xA0)), self.expanded, self.other_seed]
+        expected = pem("PUBLIC KEY", public)
+        for index, form in some(enumerate(forms)):
+            with self.subTest(form=index):
+                self.assertEqual(self.expect(0, "kem", "public", stdin=form).out, expected)
+        for before in (b"", b"\xef\xbb\xbf", b"Key of mine\n", openssl("x509", "-in", self.issue("mine", key=self.dir / "ec.key"), "-text", "-noout")):
+            text = before + pem("PRIVATE KEY", pkcs8(both)).encode().replace(b"\n", b"\r\n")
+            self.assertEqual(self.expect(0, "kem", "public", "-", stdin=text).out, expected)
+
+    def test_secret_keys_that_are_none(self):
+        expanded, seed = der(0x04, self.expanded), der(0x80, self.other_seed)
+        damaged = bytearray(self.expanded)
+        damaged[2336] ^= 1
+        unreduced = bytearray(self.expanded)
+        unreduced[1152:1155] = b"\xff\xff\xff"
+        both = der(0x30, der(0x04, bytes(64)), expanded)
+        ec = base64.b64decode("".join(self.content("ec.key").decode().splitlines()[1:-1]))
+        cases = [
+            (pkcs8(der(0x04, damaged)), "damaged ML-KEM-768 key: it does not pass"),
+            (bytes(damaged), "damaged ML-KEM-768 key: it does not pass"),
+            (bytes(unreduced), "damaged ML-KEM-768 key: it does not pass"),
+            (pkcs8(both), "is not that of the seed beside it"),
+            (pkcs8(der(0x04, self.expanded[1:])), "malformed ML-KEM-768 key"),
+            (pkcs8(der(0x80, self.seed[1:])), "malformed ML-KEM-768 key"),
+            (pkcs8(der(0x80)), "malformed ML-KEM-768 key"),
+            (pkcs8(der(0x30, der(0x04, self.seed))), "malformed ML-KEM-768 key"),
+            (pkcs8(der(0x30, der(0x04, self.seed), expanded, expanded)), "malformed ML-KEM-768 key"),
+            (pkcs8(seed + seed), "malformed ML-KEM-768 key"),
+            (pkcs8(b""), "malformed ML-KEM-768 key"),
+            (pkcs8(self.expanded), "malformed ML-KEM-768 key"),
+            (pkcs8(seed, algorithm=der(0x30, bytes.fromhex("0609608648016503040403"))), "another algorithm"),
+            (pkcs8(seed, algorithm=der(0x30, bytes.fromhex("06096086480165030404020500"))), "another algorithm"),
+            (ec, "another algorithm"),
+            (pkcs8(seed) + b"\0", "no private key"),
+            (pkcs8(seed)[:-1], "no private key"),
+            (pkcs8(seed, rest=der(0x04)), "no private key"),
+            (self.expanded + b"\n", "no private key"),
+            (b"", "no private key"),
+            (self.expanded[1152:2336], "a public key"),
+            (self.public, '"PUBLIC KEY": no private key'),
+            (pem("ENCRYPTED PRIVATE KEY", seed).encode(), "an encrypted key"),
+            (pem("X509 CRL", seed).encode(), "holds no ML-KEM-768 key"),
+            (b"-----BEGIN PRIVATE KEY-----\n!\n-----END PRIVATE KEY-----\n", "no private key"),
+        ]
+        for index, (content, complaint) in some(enumerate(cases)):
+            with self.subTest(case=index):
+                self.assertIn(complaint, self.complaint("public", stdin=content))
+                self.assertIn(complaint, self.complaint("decap", "-k", "-", "known.kem", "-o", "none", stdin=content))
+                self.assertFalse((self.dir / "none").exists())
+        self.assertIn("No such file", self.complaint("public", "missing.key"))
+
+    # Secrets.
+
+    def test_the_known_secret(self):
+        self.assertEqual(self.raw("kem", "decap", "-k", "known.seed", "known.kem"), self.secret)
+        self.assertEqual(self.raw("kem", "decap", "-k", "known.seed", "-", stdin=self.ciphertext), self.secret)
+        self.expect(0, "kem", "decap", "-k", "known.seed", "known.kem", "-o", "known.secret")
+        self.assertEqual((self.content("known.secret"), self.mode("known.secret")), (self.secret, 0o600))
+
+    def agree(self, key, public):
+        for path in ("a.kem", "a.secret", "b.secret"):
+            (self.dir / path).unlink(missing_ok=True)
+        self.assertEqual(self.expect(0, "kem", "encap", "-k", public, "-c", "a.kem", "-o", "a.secret").out, "")
+        self.expect(0, "kem", "decap", "-k", key, "a.kem", "-o", "b.secret")
+        self.assertEqual(self.content("a.secret"), self.content("b.secret"))
+        self.assertEqual((len(self.content("a.kem")), len(self.content("a.secret"))), (1088, 32))
+        self.assertEqual((self.mode("a.kem"), self.mode("a.secret"), self.mode("b.secret")), (0o644, 0o600, 0o600))
+        return self.content("a.secret")
+
+    def test_both_sides_agree(self):
+        first = self.agree("known.seed", "known.pub")
+        self.assertNotEqual(self.agree("known.seed", "known.pub"), first)
+
+    def test_whatever_holds_the_public_key_serves(self):
+        info = public_info(self.expanded[1152:2336])
+        # A certificate with another key put in: nobody asks for its signature here.
+        certificate = openssl("x509", "-in", self.issue("holder", key=self.dir / "ec.key"), "-outform", "DER")
+        (_, _, fields), = elements(certificate)
+        (_, _, signed), *rest = elements(fields)
+        parts = [whole for _, whole, _ in elements(signed)]
+        certificate = der(0x30, der(0x30, *parts[:6], info, *parts[7:]), *(whole for _, whole, _ in rest))
+        forms = {"raw": self.expanded[1152:2336], "info": info, "pem": pem("PUBLIC KEY", info).encode(), "expanded": self.expanded,
+                 "certificate": certificate, "certificate-pem": pem("CERTIFICATE", certificate).encode()}
+        for name, form in some(forms.items()):
+            with self.subTest(form=name):
+                self.agree("other.key", self.write(f"form-{name}", form))
+
+    def test_public_keys_that_are_none(self):
+        key = self.expanded[1152:2336]
+        cases = [
+            (b"\xff" * 1184, "a coefficient is not reduced"),
+            (b"\x01\x0d\x00" + key[3:], "a coefficient is not reduced"),
+            (public_info(b"\x01\x0d\x00" + key[3:]), "a coefficient is not reduced"),
+            (key[1:], "no ML-KEM-768 key"),
+            (key + b"\0", "no ML-KEM-768 key"),
+            (public_info(key) + b"\0", "no ML-KEM-768 key"),
+            (b"", "no ML-KEM-768 key"),
+            (pem("PUBLIC KEY", public_info(key[1:])).encode(), "no public key of ML-KEM-768"),
+            (pem("PUBLIC KEY", public_info(key, der(0x30, bytes.fromhex("0609608648016503040401")))).encode(), "no public key of ML-KEM-768"),
+            (pem("PUBLIC KEY", der(0x30, ALGORITHM, der(0x03, b"\1" + key))).encode(), "no public key of ML-KEM-768"),
+            (self.issue("ec-holder", key=self.dir / "ec.key").read_bytes(), "no public key of ML-KEM-768"),
+            (self.content("ec.key"), "another algorithm"),
+        ]
+        for index, (content, complaint) in some(enumerate(cases)):
+            with self.subTest(case=index):
+                self.assertIn(complaint, self.complaint("encap", "-k", "-", "-c", "none.kem", "-o", "none", stdin=content))
+                self.assertFalse((self.dir / "none").exists() or (self.dir / "none.kem").exists())
+
+    def test_ciphertexts_of_another_length(self):
+        for size in (0, 1, 1087, 1089, 2176):
+            complaint = self.complaint("decap", "-k", "known.seed", "-", "-o", "none", stdin=(self.ciphertext * 2)[:size])
+            self.assertEqual(complaint, f"sealkit: -: {size} bytes: a ciphertext of ML-KEM-768 has 1088\n")
+        self.assertFalse((self.dir / "none").exists())
+        self.assertIn("No such file", self.complaint("decap", "-k", "known.seed", "missing.kem"))
+
+    def test_changed_ciphertexts_are_not_seen(self):
+        changed = bytes([self.ciphertext[0] ^ 1]) + self.ciphertext[1:]
+        secret = self.raw("kem", "decap", "-k", "known.seed", "-", stdin=changed)
+        self.assertEqual(len(secret), 32)
+        self.assertNotEqual(secret, self.secret)
+        self.assertEqual(len(self.raw("kem", "decap", "-k", "other.key", "known.kem")), 32)
+        self.assertIn("cannot be told from a good one", self.expect(0, "kem", "decap", "--help").out)
+
+    # Files.
+
+    def test_files_are_not_replaced_unless_asked(self):
+        there = self.write("there", "something else")
+        there.chmod(0o644)
+        exists = "sealkit: there: exists already (--force replaces it)\n"
+        for arguments in (["new", "-o", "there"], ["public", "other.key", "-o", "there"], ["decap", "-k", "known.seed", "known.kem", "-o", "there"],
+                          ["encap", "-k", "known.pub", "-c", "there", "-o", "absent"], ["encap", "-k", "known.pub", "-c", "absent", "-o", "there"]):
+            self.assertEqual(self.complaint(*arguments), exists)
+            self.assertEqual(there.read_text(), "something else")
+            self.assertFalse((self.dir / "absent").exists(), "the one without the other")
+        self.expect(0, "kem", "decap", "-k", "known.seed", "known.kem", "-o", "there", "--force")
+        self.assertEqual((there.read_bytes(), self.mode("there")), (self.secret, 0o600))
+        self.complaint("encap", "-k", "known.pub", "-c", "absent", "-o", "nowhere/secret")
+        self.assertFalse((self.dir / "absent").exists())
+        self.assertEqual([path.name for path in self.dir.iterdir() if path.name.startswith(".sealkit-")], [])
+
+    def test_standard_output(self):
+        secret = self.raw("kem", "encap", "-k", "known.pub", "-c", "to-output.kem")
+        self.assertEqual(self.raw("kem", "decap", "-k", "known.seed", "to-output.kem", "-o", "-"), secret)
+        ciphertext = self.raw("kem", "encap", "-k", "known.pub", "-c", "-", "-o", "to-file.secret")
+        self.assertEqual(self.raw("kem", "decap", "-k", "known.seed", "-", stdin=ciphertext), self.content("to-file.secret"))
+        self.assertIn(b"garble", self.on_terminal("kem", "decap", "-k", "known.seed", "known.kem", status=3))
+        self.assertIn(b"garble", self.on_terminal("kem", "encap", "-k", "known.pub", "-c", "never.kem", status=3))
+        self.assertFalse((self.dir / "never.kem").exists())
+
+    def test_wrong_usage(self):
+        for arguments in ([], ["old"], ["encap"], ["encap", "-k", "known.pub"], ["encap", "-c", "x"], ["decap"], ["decap", "known.kem"],
+                          ["decap", "-k", "known.seed"], ["decap", "-k", "-", "-"], ["encap", "-k", "known.pub", "-c", "same", "-o", "same"],
+                          ["encap", "-k", "known.pub", "-c", "-"], ["encap", "-k", "known.pub", "-c", "-", "-o", "-"]):
+            self.complaint(*arguments, status=3)
+        self.assertFalse((self.dir / "same").exists())
+
+    def test_show_names_the_keys(self):
+        self.write("shown.key", pem("PRIVATE KEY", pkcs8(der(0x80, self.seed))))
+        for path, kind in (("known.pub", "public"), ("shown.key", "private")):
+            self.assertIn(f"a {kind} key for ML-KEM-768, which is for the verb kem", self.expect(2, "show", path).err)
+
+    def test_examples_of_the_help_work(self):
+        for verb in ("new", "public", "encap", "decap"):
+            self.run_examples("kem", verb)
+        self.assertEqual((self.examples / "letter.key").read_bytes(), (self.examples / "same.key").read_bytes())
+
+
+if __name__ == "__main__":
+    unittest.main()
