@@ -139,31 +139,31 @@ class KemTest(ProgramTest):
         both = der(0x30, der(0x04, bytes(64)), expanded)
         ec = base64.b64decode("".join(self.content("ec.key").decode().splitlines()[1:-1]))
         cases = [
-            (pkcs8(der(0x04, damaged)), "damaged ML-KEM-768 key: it does not pass"),
-            (bytes(damaged), "damaged ML-KEM-768 key: it does not pass"),
-            (bytes(unreduced), "damaged ML-KEM-768 key: it does not pass"),
-            (pkcs8(both), "is not that of the seed beside it"),
-            (pkcs8(der(0x04, self.expanded[1:])), "malformed ML-KEM-768 key"),
-            (pkcs8(der(0x80, self.seed[1:])), "malformed ML-KEM-768 key"),
-            (pkcs8(der(0x80)), "malformed ML-KEM-768 key"),
-            (pkcs8(der(0x30, der(0x04, self.seed))), "malformed ML-KEM-768 key"),
-            (pkcs8(der(0x30, der(0x04, self.seed), expanded, expanded)), "malformed ML-KEM-768 key"),
-            (pkcs8(seed + seed), "malformed ML-KEM-768 key"),
-            (pkcs8(b""), "malformed ML-KEM-768 key"),
-            (pkcs8(self.expanded), "malformed ML-KEM-768 key"),
-            (pkcs8(seed, algorithm=der(0x30, bytes.fromhex("0609608648016503040403"))), "another algorithm"),
-            (pkcs8(seed, algorithm=der(0x30, bytes.fromhex("06096086480165030404020500"))), "another algorithm"),
-            (ec, "another algorithm"),
-            (pkcs8(seed) + b"\0", "no private key"),
-            (pkcs8(seed)[:-1], "no private key"),
-            (pkcs8(seed, rest=der(0x04)), "no private key"),
-            (self.expanded + b"\n", "no private key"),
-            (b"", "no private key"),
-            (self.expanded[1152:2336], "a public key"),
-            (self.public, '"PUBLIC KEY": no private key'),
-            (pem("ENCRYPTED PRIVATE KEY", seed).encode(), "an encrypted key"),
-            (pem("X509 CRL", seed).encode(), "holds no ML-KEM-768 key"),
-            (b"-----BEGIN PRIVATE KEY-----\n!\n-----END PRIVATE KEY-----\n", "no private key"),
+            (pkcs8(der(0x04, damaged)), "contradict each other"),
+            (bytes(damaged), "contradict each other"),
+            (bytes(unreduced), "contradict each other"),
+            (pkcs8(both), "contradict each other"),
+            (pkcs8(der(0x04, self.expanded[1:])), "wrong number of bytes"),
+            (pkcs8(der(0x80, self.seed[1:])), "wrong number of bytes"),
+            (pkcs8(der(0x80)), "wrong number of bytes"),
+            (pkcs8(der(0x30, der(0x04, self.seed))), "required element is missing"),
+            (pkcs8(der(0x30, der(0x04, self.seed), expanded, expanded)), "another type is required"),
+            (pkcs8(seed + seed), "Bytes follow the end"),
+            (pkcs8(b""), "required element is missing"),
+            (pkcs8(self.expanded), "privateKey"),
+            (pkcs8(seed, algorithm=der(0x30, bytes.fromhex("0609608648016503040403"))), "not supported"),
+            (pkcs8(seed, algorithm=der(0x30, bytes.fromhex("06096086480165030404020500"))), "parameters of the key"),
+            (ec, "not supported"),
+            (pkcs8(seed) + b"\0", "Bytes follow the end"),
+            (pkcs8(seed)[:-1], "longer than the bytes"),
+            (pkcs8(seed, rest=der(0x04)), "another type is required"),
+            (self.expanded + b"\n", "another kind"),
+            (b"", "The input is empty"),
+            (self.expanded[1152:2336], "found: a public key"),
+            (self.public, "no PEM block of a wanted kind"),
+            (pem("ENCRYPTED PRIVATE KEY", seed).encode(), "another kind"),
+            (pem("X509 CRL", seed).encode(), "no PEM block of a wanted kind"),
+            (b"-----BEGIN PRIVATE KEY-----\n!\n-----END PRIVATE KEY-----\n", "is not base64"),
         ]
         for index, (content, complaint) in some(enumerate(cases)):
             with self.subTest(case=index):
@@ -214,15 +214,15 @@ class KemTest(ProgramTest):
             (b"\xff" * 1184, "a coefficient is not reduced"),
             (b"\x01\x0d\x00" + key[3:], "a coefficient is not reduced"),
             (public_info(b"\x01\x0d\x00" + key[3:]), "a coefficient is not reduced"),
-            (key[1:], "no ML-KEM-768 key"),
-            (key + b"\0", "no ML-KEM-768 key"),
-            (public_info(key) + b"\0", "no ML-KEM-768 key"),
-            (b"", "no ML-KEM-768 key"),
-            (pem("PUBLIC KEY", public_info(key[1:])).encode(), "no public key of ML-KEM-768"),
-            (pem("PUBLIC KEY", public_info(key, der(0x30, bytes.fromhex("0609608648016503040401")))).encode(), "no public key of ML-KEM-768"),
-            (pem("PUBLIC KEY", der(0x30, ALGORITHM, der(0x03, b"\1" + key))).encode(), "no public key of ML-KEM-768"),
-            (self.issue("ec-holder", key=self.dir / "ec.key").read_bytes(), "no public key of ML-KEM-768"),
-            (self.content("ec.key"), "another algorithm"),
+            (key[1:], "another kind"),
+            (key + b"\0", "another kind"),
+            (public_info(key) + b"\0", "Bytes follow the end"),
+            (b"", "The input is empty"),
+            (pem("PUBLIC KEY", public_info(key[1:])).encode(), "wrong number of bytes"),
+            (pem("PUBLIC KEY", public_info(key, der(0x30, bytes.fromhex("0609608648016503040401")))).encode(), "not supported"),
+            (pem("PUBLIC KEY", der(0x30, ALGORITHM, der(0x03, b"\1" + key))).encode(), "BIT STRING"),
+            (self.issue("ec-holder", key=self.dir / "ec.key").read_bytes(), "not supported"),
+            (self.content("ec.key"), "not supported"),
         ]
         for index, (content, complaint) in some(enumerate(cases)):
             with self.subTest(case=index):
@@ -280,7 +280,7 @@ class KemTest(ProgramTest):
     def test_show_names_the_keys(self):
         self.write("shown.key", pem("PRIVATE KEY", pkcs8(der(0x80, self.seed))))
         for path, kind in (("known.pub", "public"), ("shown.key", "private")):
-            self.assertIn(f"a {kind} key for ML-KEM-768, which is for the verb kem", self.expect(2, "show", path).err)
+            self.assertIn("those of ML-KEM-768 are for the verb kem", self.expect(2, "show", path).err)
 
     def test_examples_of_the_help_work(self):
         for verb in ("new", "public", "encap", "decap"):

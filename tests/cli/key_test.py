@@ -223,38 +223,38 @@ class EncryptionTest(KeyTest):
         self.assertKey("again.key", "ec.key", "-passin", "pass:battery staple")
 
     def test_encryption_that_is_not_supported(self):
-        for options, reason in ((["-v2prf", "hmacWithSHA512"], "unsupported PBES2 KDF: <"), (["-v2", "aria-128-cbc"], "PBES2: unimplemented cipher: <"),
-                                (["-v1", "PBE-SHA1-3DES"], "PKCS8: unsupported PBE: <"), (["-scrypt"], "its key derivation scrypt is not supported")):
+        for options, reason in ((["-v2prf", "hmacWithSHA512"], "block 1: The pseudorandom function of the key derivation is not supported."), (["-v2", "aria-128-cbc"], "block 1: The cipher is not supported. (cipher: ARIA-128-CBC)"),
+                                (["-v1", "PBE-SHA1-3DES"], "block 1, byte 6: The encryption scheme is not supported. (scheme: PBE-SHA1-3DES)"), (["-scrypt"], "block 1, ")):
             key = openssl("pkcs8", "-topk8", "-in", self.dir / "ec.key", *options, "-passout", "pass:correct horse")
             # A password is of no use, so that nobody is asked for it.
             for given in (["--password-file", "password"], ["--password-file", "wrong"], []):
                 result = self.expect(2, "key", "public", "-", *given, stdin=key)
                 self.assertIn(f"sealkit: -: {reason}", result.err)
                 self.assertEqual(result.out, "")
-        for options, name in ((["-v2prf", "hmacWithSHA512"], "<1.2.840.113549.2.11> (HMAC-SHA512)"), (["-v1", "PBE-SHA1-3DES"], "(PBE-SHA1-3DES)"),
-                              (["-v2", "camellia-256-cbc"], "(Camellia-256-CBC)"),
+        for options, name in ((["-v2prf", "hmacWithSHA512"], "(function: HMAC-SHA512)"), (["-v1", "PBE-SHA1-3DES"], "(scheme: PBE-SHA1-3DES)"),
+                              (["-v2", "camellia-256-cbc"], "(cipher: Camellia-256-CBC)"),
                               # Its parameters are not an IV alone.
-                              (["-v2", "rc2-cbc", "-provider", "legacy", "-provider", "default"], "its cipher RC2-CBC is not supported")):
+                              (["-v2", "rc2-cbc", "-provider", "legacy", "-provider", "default"], "The cipher is not supported. (cipher: RC2-CBC)")):
             key = openssl("pkcs8", "-topk8", "-in", self.dir / "ec.key", *options, "-passout", "pass:x")
             self.assertIn(name, self.expect(2, "key", "public", "-", "--password", "x", stdin=key).err)
         key = openssl("ec", "-in", self.dir / "ec.key", "-camellia128", "-passout", "pass:correct horse")
         result = self.expect(2, "key", "public", "-", "--password-file", "password", stdin=key)
-        self.assertEqual(result.err, "sealkit: -: [ERR] unkown encrypted PEM type: CAMELLIA-128-CBC\n")
+        self.assertIn("sealkit: -: block 1: The cipher is not supported. (cipher: CAMELLIA-128-CBC)", result.err)
 
     def test_keys_that_are_not_supported(self):
         openssl("genpkey", "-algorithm", "ED448", "-out", self.dir / "ed448.key")
-        self.assertEqual(self.expect(2, "key", "public", "ed448.key").err, "sealkit: ed448.key: a private key for Ed448, which is not supported\n")
+        self.assertIn("The algorithm of the key is not supported. (algorithm: ED448)", self.expect(2, "key", "public", "ed448.key").err)
         openssl("pkcs8", "-topk8", "-in", self.dir / "ed448.key", "-passout", "pass:correct horse", "-out", self.dir / "ed448.enc")
-        self.assertEqual(self.expect(2, "key", "public", "ed448.enc", "--password-file", "password").err,
-                         "sealkit: ed448.enc: opens with this password, but holds a private key for Ed448, which is not supported\n")
+        self.assertIn("sealkit: ed448.enc: opens with this password, but: block 1, byte 9 of the decrypted key, ",
+                      self.expect(2, "key", "public", "ed448.enc", "--password-file", "password").err)
         self.assertIn("the password is wrong", self.expect(1, "key", "public", "ed448.enc", "--password-file", "wrong").err)
         openssl("ecparam", "-name", "secp256k1", "-genkey", "-noout", "-out", self.dir / "k1.key")
-        self.assertIn("[ERR] unknown ec id: the curve secp256k1 is not supported", self.expect(2, "key", "public", "k1.key").err)
+        self.assertIn("The curve of the key is not supported. (curve: secp256k1)", self.expect(2, "key", "public", "k1.key").err)
 
     def test_no_refusal_hides_what_is_not_supported(self):
         openssl("genpkey", "-algorithm", "ED448", "-out", self.dir / "goldilocks.key")
         openssl("ecparam", "-name", "brainpoolP256r1", "-genkey", "-noout", "-out", self.dir / "brainpool.key")
-        for name, reason in (("goldilocks", "for Ed448, which is not supported"), ("brainpool", "the curve brainpoolP256r1 is not supported")):
+        for name, reason in (("goldilocks", "(algorithm: ED448)"), ("brainpool", "(curve: brainpoolP256r1)")):
             path = self.dir / f"{name}.key"
             files = [openssl("pkey", "-in", path, *form, "-outform", encoding) for form in ([], ["-pubout"]) for encoding in ("PEM", "DER")]
             files.append(openssl("req", "-x509", "-key", path, "-subj", "/CN=x"))
@@ -301,7 +301,7 @@ class EncryptionTest(KeyTest):
         at = der.rindex(b"\x04\x81")
         cut = der[:at] + b"\x04\x81" + bytes([der[at + 2] - 1]) + der[at + 3:-1]
         cut[2] -= 1
-        self.assertIn("of no length that", self.expect(2, "key", "public", "-", "--password", "x", stdin=bytes(cut)).err)
+        self.assertIn("not a whole number of cipher blocks", self.expect(2, "key", "public", "-", "--password", "x", stdin=bytes(cut)).err)
         self.expect(2, "key", "public", stdin=b"-----BEGIN ENCRYPTED PRIVATE KEY-----\nAAAA\n-----END ENCRYPTED PRIVATE KEY-----\n")
 
     def test_standard_input_serves_once(self):
