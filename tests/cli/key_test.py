@@ -164,15 +164,15 @@ class PublicTest(KeyTest):
     def test_a_malformed_one(self):
         der = openssl("pkey", "-in", self.dir / "ed.key", "-outform", "DER")
         short = der[:1] + bytes([der[1] - 1]) + der[2:12] + b"\x04\x21\x04\x1f" + der[16:-1]  # A seed of 31 bytes.
-        self.assertEqual(self.expect(2, "key", "public", stdin=short).err, "sealkit: -: a malformed private key\n")
+        self.assertIn("The key has the wrong number of bytes. (expected: 32 bytes; found: 31 bytes)", self.expect(2, "key", "public", stdin=short).err)
 
     def test_what_has_none(self):
-        for content, complaint in ((b"", "no key that can be read"), (b"hello\n", "no key"),
-                                   (b"\x30\x80", "no key"),
+        for content, complaint in ((b"", "The input is empty."), (b"hello\n", "found: text without PEM"),
+                                   (b"\x30\x80", "indefinite length"),
                                    (b"-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----\n", 'only "X509 CRL"'),
-                                   (b"-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", "malformed"),
-                                   (b"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", "malformed"),
-                                   (b"-----BEGIN PRIVATE KEY-----\n!!!!\n-----END PRIVATE KEY-----\n", "no key"),
+                                   (b"-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", "found: unknown bytes"),
+                                   (b"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", "found: unknown bytes"),
+                                   (b"-----BEGIN PRIVATE KEY-----\n!!!!\n-----END PRIVATE KEY-----\n", "is not base64"),
                                    (b"-----BEGIN \x1b[31m-----\nAAAA\n-----END X-----\n", "\\x1b[31m")):
             result = self.expect(2, "key", "public", stdin=content)
             self.assertIn(complaint, result.err)
@@ -224,7 +224,7 @@ class EncryptionTest(KeyTest):
 
     def test_encryption_that_is_not_supported(self):
         for options, reason in ((["-v2prf", "hmacWithSHA512"], "block 1: The pseudorandom function of the key derivation is not supported."), (["-v2", "aria-128-cbc"], "block 1: The cipher is not supported. (cipher: ARIA-128-CBC)"),
-                                (["-v1", "PBE-SHA1-3DES"], "block 1, byte 6: The encryption scheme is not supported. (scheme: PBE-SHA1-3DES)"), (["-scrypt"], "block 1, ")):
+                                (["-v1", "PBE-SHA1-3DES"], "block 1, byte 7: The encryption scheme is not supported. (scheme: PBE-SHA1-3DES)"), (["-scrypt"], "block 1, ")):
             key = openssl("pkcs8", "-topk8", "-in", self.dir / "ec.key", *options, "-passout", "pass:correct horse")
             # A password is of no use, so that nobody is asked for it.
             for given in (["--password-file", "password"], ["--password-file", "wrong"], []):
@@ -264,6 +264,21 @@ class EncryptionTest(KeyTest):
                 self.assertIn(reason, self.expect(2, "key", "public", stdin=file).err)
                 if b"CERTIFICATE" not in file:
                     self.assertIn(reason, self.expect(2, "show", "-", stdin=file).err)
+
+    def test_files_without_a_key_say_what_they_are(self):
+        key = (self.dir / "ec.key").read_bytes()
+        for content, public, shown in ((b"", "The input is empty.", "the file is empty"),
+                                       (key.decode().encode("utf-16"), "found: UTF-16 text", "text in UTF-16"),
+                                       (key[:-30], "line 1: A PEM block has no END line.", "line 1: A PEM block has no END line."),
+                                       (b"hello\n", "found: text without PEM", "text without a PEM block"),
+                                       (b"-----BEGIN PRIVATE KEY\nAAAA\n", "line 1: The BEGIN line of a PEM block is malformed.",
+                                        "line 1: The BEGIN line of a PEM block is malformed.")):
+            with self.subTest(content=content[:20]):
+                self.assertIn(public, self.expect(2, "key", "public", stdin=content).err)
+                self.assertIn(shown, self.expect(2, "show", "-", stdin=content).err)
+        damaged = key.replace(b"\n", b"\n\n", 1).replace(key.splitlines()[1], b"!" + key.splitlines()[1])
+        self.assertIn("block 1, line 3: The body of a PEM block is not base64.", self.expect(2, "key", "decrypt", stdin=damaged).err)
+        self.assertIn("No such file", self.expect(2, "key", "decrypt", "missing").err)
 
     def test_openssh_forms_are_named_with_their_remedy(self):
         peer("ssh-keygen", "-q", "-t", "ecdsa", "-N", "", "-f", self.dir / "ssh.key")
