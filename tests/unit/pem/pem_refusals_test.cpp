@@ -187,6 +187,19 @@ TEST(PemRefusal, OfAnEncryptedKeyTellsThePasswordFromTheRest) {
     EXPECT_NE(readPrivateKey(derOf(encrypted), "right", &again), nullptr);
     EXPECT_EQ(again.id, RefusalId::wrongPassword) << "success leaves it unchanged";
 
+    auto const withoutPassword = [](std::string_view text) {
+        Refusal refusal;
+        EXPECT_EQ(readPrivateKey(text, &refusal, KeyFileOptions()), nullptr);
+        return refusal;
+    };
+    EXPECT_EQ(withoutPassword(encrypted).id, RefusalId::passwordRequired);
+    EXPECT_EQ(withoutPassword(encrypted).block, 1u);
+    EXPECT_EQ(withoutPassword(derOf(encrypted)).id, RefusalId::passwordRequired);
+    EXPECT_EQ(refusalOfKey(encrypted, "").id, RefusalId::wrongPassword);
+    Refusal plain;
+    EXPECT_NE(readPrivateKey(keyText(), &plain, KeyFileOptions()), nullptr);
+    EXPECT_FALSE(plain);
+
     KeyEncryption how;
     ASSERT_TRUE(findKeyEncryption(encrypted, &how));
     EXPECT_EQ(how.scheme, "PBES2");
@@ -202,6 +215,7 @@ TEST(PemRefusal, OfAnEncryptedKeyTellsThePasswordFromTheRest) {
     Refusal const cipher = refusalOfKey(other);
     EXPECT_EQ(cipher.id, RefusalId::unsupportedCipher);
     EXPECT_EQ(found(cipher), "CAST5-CBC");
+    EXPECT_EQ(withoutPassword(other).id, RefusalId::unsupportedCipher);
     ASSERT_TRUE(findKeyEncryption(other, &how));
     EXPECT_EQ(how.scheme, "traditional PEM");
     EXPECT_EQ(how.problem.id, RefusalId::unsupportedCipher);
@@ -211,6 +225,19 @@ TEST(PemRefusal, OfAnEncryptedKeyTellsThePasswordFromTheRest) {
     Refusal const iv = refusalOfKey("\n" + headers);
     EXPECT_EQ(iv.id, RefusalId::malformedEncryptionParameters);
     EXPECT_EQ(iv.line, 4u);
+    EXPECT_EQ(withoutPassword("-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n"
+                              "DEK-Info: DES-EDE3-CBC,0011223344556677\n\nAAAAAAAAAAA=\n"
+                              "-----END RSA PRIVATE KEY-----\n")
+                  .id,
+              RefusalId::passwordRequired);
+}
+
+TEST(PemLabels, AreListedUpToThree) {
+    std::string const block = "-----BEGIN A-----\nAAAA\n-----END A-----\n";
+    EXPECT_EQ(listPemLabels("text"), "");
+    EXPECT_EQ(listPemLabels(block), "A");
+    EXPECT_EQ(listPemLabels(block + block + block), "A, A, A");
+    EXPECT_EQ(listPemLabels(block + block + block + block), "A, A, A, ...");
 }
 
 TEST(PemDecode, LeavesNothingBehindWhenItFails) {
