@@ -169,7 +169,7 @@ class PublicTest(KeyTest):
     def test_what_has_none(self):
         for content, complaint in ((b"", "The input is empty."), (b"hello\n", "found: text without PEM"),
                                    (b"\x30\x80", "indefinite length"),
-                                   (b"-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----\n", 'only "X509 CRL"'),
+                                   (b"-----BEGIN X509 CRL-----\nAAAA\n-----END X509 CRL-----\n", 'only X509 CRL'),
                                    (b"-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", "found: unknown bytes"),
                                    (b"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", "found: unknown bytes"),
                                    (b"-----BEGIN PRIVATE KEY-----\n!!!!\n-----END PRIVATE KEY-----\n", "is not base64"),
