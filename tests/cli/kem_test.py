@@ -1,13 +1,16 @@
 """The verb kem, and show for its keys."""
 import base64
+import hashlib
+import json
 import pathlib
 import stat
 import subprocess
 import textwrap
 import unittest
 
-from support import PROGRAM, ProgramTest, openssl, some
+from support import PROGRAM, ProgramTest, TerminalSession, openssl, some
 
+PASSWORD = "correct horse"
 VECTORS = pathlib.Path(__file__).resolve().parents[1] / "vectors/wycheproof"
 
 
@@ -73,6 +76,7 @@ class KemTest(ProgramTest):
         cls.write("other.key", cls.expanded)
         cls.other_seed = other_seed
         cls.new_key("ec")
+        cls.write("password", PASSWORD + "\n")
 
     @classmethod
     def raw(cls, *arguments, stdin=b""):
@@ -277,10 +281,151 @@ class KemTest(ProgramTest):
             self.complaint(*arguments, status=3)
         self.assertFalse((self.dir / "same").exists())
 
-    def test_show_names_the_keys(self):
-        self.write("shown.key", pem("PRIVATE KEY", pkcs8(der(0x80, self.seed))))
-        for path, kind in (("known.pub", "public"), ("shown.key", "private")):
-            self.assertIn("those of ML-KEM-768 are for the verb kem", self.expect(2, "show", path).err)
+    # Passwords.
+
+    def encrypted(self, name, content):
+        """NAME with PBES2 over any content, which need not be a key: of OpenSSL it takes the cipher alone."""
+        key, salt, iv = hashlib.pbkdf2_hmac("sha256", PASSWORD.encode(), bytes(8), 1000, 32), bytes(8), bytes(16)
+        hidden = openssl("enc", "-aes-256-cbc", "-K", key.hex(), "-iv", iv.hex(), input=content)
+        prf = der(0x30, bytes.fromhex("06082a864886f70d02090500"))
+        kdf = der(0x30, bytes.fromhex("06092a864886f70d01050c"), der(0x30, der(4, salt), b"\x02\x02\x03\xe8", prf))
+        cipher = der(0x30, bytes.fromhex("060960864801650304012a"), der(4, iv))
+        scheme = der(0x30, bytes.fromhex("06092a864886f70d01050d"), der(0x30, kdf, cipher))
+        return self.write(name, der(0x30, scheme, der(4, hidden)))
+
+    def test_new_keys_under_a_password(self):
+        password = ["--password-file", "password"]
+        self.assertEqual(self.expect(0, "kem", "new", *password, "-o", "locked.key").out, "")
+        self.assertEqual(self.mode("locked.key"), 0o600)
+        text = self.content("locked.key").decode()
+        self.assertTrue(text.startswith("-----BEGIN ENCRYPTED PRIVATE KEY-----\n"), text)
+        openssl("asn1parse", "-in", self.dir / "locked.key")
+        # What is within is what `new` writes without a password.
+        scheme, hidden = [content for _, _, content in elements(next(elements(base64.b64decode("".join(text.splitlines()[1:-1]))))[2])]
+        (_, _, _), (_, _, parameters) = elements(scheme)
+        (_, _, kdf), (_, _, cipher) = elements(parameters)
+        (_, _, derivation) = list(elements(kdf))[1]
+        (_, _, salt), (_, _, count), *_ = elements(derivation)
+        key = hashlib.pbkdf2_hmac("sha256", PASSWORD.encode(), salt, int.from_bytes(count, "big"), 32)
+        plain = openssl("enc", "-d", "-aes-256-cbc", "-K", key.hex(), "-iv", list(elements(cipher))[1][2].hex(), input=hidden)
+        self.assertEqual(plain, pkcs8(der(0x80, plain[-64:])))
+        public = self.expect(0, "kem", "public", *password, "locked.key").out
+        self.assertEqual(self.expect(0, "kem", "public", stdin=plain).out, public)
+        self.expect(0, "kem", "encap", *password, "-k", "locked.key", "-c", "locked.kem", "-o", "locked.secret")
+        self.expect(0, "kem", "decap", *password, "-k", "locked.key", "locked.kem", "-o", "unlocked.secret")
+        self.assertEqual(self.content("locked.secret"), self.content("unlocked.secret"))
+        self.expect(0, "kem", "new", *password, "--iterations", "1000", "-o", "quick.key")
+        self.assertIn("iterations: 1000\n", self.expect(0, "show", "quick.key").out)
+        self.complaint("new", "--iterations", "1000", status=3)
+        self.complaint("new", *password, "--iterations", "1", status=3)
+        self.assertIn("exists already", self.complaint("new", *password, "-o", "locked.key"))
+        self.complaint("new", "--encrypt", "-o", "asked.key", status=3)  # Nobody can be asked.
+        self.assertFalse((self.dir / "asked.key").exists())
+
+    def test_passwords_are_asked_for(self):
+        with TerminalSession(self, ["kem", "new", "--encrypt", "--iterations", "1000", "-o", "asked.key"]) as session:
+            session.wait_for(b"New password for asked.key: ")
+            self.assertFalse(session.echoes())
+            session.type(PASSWORD.encode() + b"\n")
+            session.wait_for(b"The same again: ")
+            session.type(PASSWORD.encode() + b"\n")
+            self.assertEqual(session.end(), (0, b""))
+        with TerminalSession(self, ["kem", "public", "asked.key"]) as session:
+            session.wait_for(b"Password of asked.key: ")
+            session.type(PASSWORD.encode() + b"\n")
+            status, out = session.end()
+        self.assertEqual((status, out), (0, self.raw("kem", "public", "--password-file", "password", "asked.key")))
+
+    def test_every_form_under_a_password(self):
+        expanded, seed = der(0x04, self.expanded), der(0x80, self.other_seed)
+        expected = self.expect(0, "kem", "public", "other.key").out
+        for name, choice in (("seed", seed), ("expanded key", expanded), ("seed and expanded key", der(0x30, der(0x04, self.other_seed), expanded))):
+            self.encrypted("form.key", pkcs8(choice))
+            self.assertEqual(self.expect(0, "kem", "public", "--password-file", "password", "form.key").out, expected)
+            shown = self.expect(0, "show", "--password-file", "password", "form.key").out
+            self.assertTrue(shown.startswith("encrypted private key\n  type: ML-KEM\n"), shown)
+            self.assertIn(f"private key form: {name}\n", shown)
+            self.assertIn("cipher: AES-256-CBC\n", shown)
+
+    def test_wrong_passwords_and_damage(self):
+        self.write("wrong", "Passw0rd\n")
+        seed = pkcs8(der(0x80, self.other_seed))
+        path = self.encrypted("damaged.key", seed)
+        for verb in (["kem", "public"], ["show"]):
+            self.assertIn("damaged.key: the password is wrong\n", self.expect(1, *verb, "--password-file", "wrong", "damaged.key").err)
+        self.assertIn("password", self.complaint("public", "damaged.key", status=3))
+        self.assertIn("damaged.key: the password is wrong\n",
+                      self.complaint("encap", "-k", "damaged.key", "--password-file", "wrong", "-c", "no.kem", "-o", "no", status=1))
+        self.assertIn("longer than the bytes", self.complaint("public", "--password-file", "password", stdin=path.read_bytes()[:-1]))
+        damaged = bytearray(self.expanded)
+        damaged[2336] ^= 1
+        for content, reason in ((pkcs8(der(0x80, self.seed[1:])), "wrong number of bytes"), (pkcs8(der(0x04, damaged)), "contradict each other")):
+            self.encrypted("damaged.key", content)
+            for verb in (["kem", "public"], ["show"]):
+                complaint = self.expect(2, *verb, "--password-file", "password", "damaged.key").err
+                self.assertIn(reason, complaint)
+                self.assertIn("decrypted key", complaint)
+        self.encrypted("damaged.key", seed[:-1])  # It has not the shape of a key: nothing tells that from a wrong password.
+        self.complaint("public", "--password-file", "password", "damaged.key", status=1)
+        self.encrypted("damaged.key", seed)
+        broken = bytearray(self.content("damaged.key"))
+        broken[broken.index(bytes.fromhex("0304012a")) + 3] = 0x29
+        self.assertIn("not supported", self.complaint("public", "--password-file", "password", stdin=bytes(broken)))
+
+    # Show.
+
+    def test_show(self):
+        expanded, seed = der(0x04, self.expanded), der(0x80, self.other_seed)
+        both = der(0x30, der(0x04, self.other_seed), expanded)
+        public = self.expanded[1152:2336]
+        for content in (public_info(public), pem("PUBLIC KEY", public_info(public)).encode()):
+            shown, = json.loads(self.expect(0, "show", "--json", "-", stdin=content).out)
+            self.assertEqual(shown, {"object": "public key", "type": "ML-KEM", "parameterSet": "ML-KEM-768", "encapsulationKey": public.hex(":")})
+        hidden = "not shown (--secrets shows them)"
+        for name, choice, secrets in (("seed", seed, {"seed"}), ("expanded key", expanded, set()), ("seed and expanded key", both, {"seed"})):
+            for content in (pkcs8(choice), pem("PRIVATE KEY", pkcs8(choice)).encode()):
+                shown, = json.loads(self.expect(0, "show", "--json", "-", stdin=content).out)
+                self.assertEqual(shown, {"object": "private key", "type": "ML-KEM", "parameterSet": "ML-KEM-768", "encapsulationKey": public.hex(":"),
+                                         "privateKeyForm": name, "secrets": hidden})
+                shown, = json.loads(self.expect(0, "show", "--json", "--secrets", "-", stdin=content).out)
+                self.assertEqual(shown["secrets"], {**({"seed": self.other_seed.hex(":")} if secrets else {}), "decapsulationKey": self.expanded.hex(":")})
+        text = self.expect(0, "show", "-", stdin=pem("PRIVATE KEY", pkcs8(seed)).encode()).out
+        self.assertEqual(text, f"private key\n  type: ML-KEM\n  parameter set: ML-KEM-768\n  encapsulation key: {public.hex(':')}\n"
+                         f"  private key form: seed\n  secrets: {hidden}\n")
+        for content in (pkcs8(seed), public_info(public)):
+            self.assertIn("no dump of ML-KEM keys", self.expect(3, "show", "--dump", "--secrets", "-", stdin=content).err)
+        closed = self.encrypted("closed.key", pkcs8(seed))
+        self.assertIn("key: not opened", self.expect(0, "show", closed).out)
+        certificate = openssl("x509", "-in", self.issue("kem-holder", key=self.dir / "ec.key"), "-outform", "DER")
+        (_, _, fields), = elements(certificate)
+        (_, _, signed), *rest = elements(fields)
+        parts = [whole for _, whole, _ in elements(signed)]
+        for info, expected in ((public_info(public), {"type": "ML-KEM", "parameterSet": "ML-KEM-768", "encapsulationKey": public.hex(":")}),
+                               (public_info(public[1:]), None)):
+            made = der(0x30, der(0x30, *parts[:6], info, *parts[7:]), *(whole for _, whole, _ in rest))
+            shown, = json.loads(self.expect(0, "show", "--json", "-", stdin=made).out)
+            if expected:
+                self.assertEqual(shown["publicKey"], expected)
+            else:
+                self.assertIn("wrong number of bytes", shown["publicKey"]["problem"])
+
+    def test_show_says_why_a_key_is_refused(self):
+        seed, key = der(0x80, self.seed), self.expanded[1152:2336]
+        damaged = bytearray(self.expanded)
+        damaged[2336] ^= 1
+        null, other = der(0x30, bytes.fromhex("06096086480165030404020500")), der(0x30, bytes.fromhex("0609608648016503040403"))
+        private = ((pkcs8(der(0x80, self.seed[1:])), "wrong number of bytes. (expected: 64 bytes; found: 63 bytes)"), (pkcs8(der(0x04, damaged)), "contradict each other"),
+                   (pkcs8(seed, algorithm=null), "parameters of the key"), (pkcs8(seed, algorithm=other), "ML-KEM-1024"), (pkcs8(b""), "privateKey"),
+                   (pkcs8(seed, rest=der(0x04)), "another type is required"))
+        public = ((public_info(key[1:]), "wrong number of bytes"), (public_info(key, null), "parameters of the key"), (public_info(key, other), "ML-KEM-1024"),
+                  (der(0x30, ALGORITHM, der(0x03, b"\1" + key)), "BIT STRING"))
+        for label, cases in (("PRIVATE KEY", private), ("PUBLIC KEY", public)):
+            for content, reason in cases:
+                with self.subTest(label=label, reason=reason):
+                    self.assertIn(reason, self.expect(2, "show", "-", stdin=content).err)
+                    complaint = self.expect(2, "show", "-", stdin=pem(label, content).encode()).err
+                    self.assertIn(reason, complaint)
+                    self.assertIn(f'block 1, "{label}", is a key that cannot be shown: ', complaint)
 
     def test_examples_of_the_help_work(self):
         for verb in ("new", "public", "encap", "decap"):
