@@ -312,6 +312,25 @@ TEST(KeyFileOptions, AllowWiderForms) {
               nullptr);
 }
 
+TEST(KeyFileOptions, CountInTheCertificateOfTheKey) {
+    test::der::CertificateParts parts;
+    Bytes const algorithm{0x06, 0x02, 0x2A, 0x03};
+    parts.keyInfo = test::der::sequence(test::der::sequence(algorithm), test::der::bitString({1, 2, 3}));
+    Bytes const der = parts.der();
+    auto const place = static_cast<size_t>(std::ranges::search(der, algorithm).begin() - der.begin()) + 2;
+    for (bool const isPem : {false, true}) {
+        Refusal const refusal = refusalOf([&](Refusal* asked) {
+            Bytes const text = isPem ? encodePemType("CERTIFICATE", der) : der;
+            EXPECT_EQ(readPublicKey(view(text), asked, {.traditionalDer = false, .fromCertificates = true}),
+                      nullptr);
+        });
+        EXPECT_EQ(refusal.id, RefusalId::unknownKeyAlgorithm);
+        EXPECT_EQ(refusal.offset, place);
+        EXPECT_EQ(refusal.path, "subjectPublicKeyInfo");
+        EXPECT_EQ(refusal.block, isPem ? 1u : 0u);
+    }
+}
+
 TEST(WrittenPem, OfEveryFormIsReadBack) {
     Bytes const ec = encodePemTraditionalPrivateKey(ecKey());
     EXPECT_TRUE(view(ec).starts_with("-----BEGIN EC PRIVATE KEY-----\n"));
