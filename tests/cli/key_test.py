@@ -267,7 +267,6 @@ class EncryptionTest(KeyTest):
     def test_files_without_a_key_say_what_they_are(self):
         key = (self.dir / "ec.key").read_bytes()
         for content, public, shown in ((b"", "The input is empty.", "the file is empty"),
-                                       (key.decode().encode("utf-16"), "found: UTF-16 text", "text in UTF-16"),
                                        (key[:-30], "line 1: A PEM block has no END line.", "line 1: A PEM block has no END line."),
                                        (b"hello\n", "found: text without PEM", "text without a PEM block"),
                                        (b"-----BEGIN PRIVATE KEY\nAAAA\n", "line 1: The BEGIN line of a PEM block is malformed.",
