@@ -199,6 +199,24 @@ class ConvertTest(ProgramTest):
         unknown = openssl("genpkey", "-algorithm", "ED448", "-outform", "DER")
         self.assertIn(b"BEGIN PRIVATE KEY", self.made("--to", "pem", "-", stdin=unknown))
 
+    def test_forms_of_openssh(self):
+        for kind in ("ed25519", "ecdsa", "rsa"):
+            theirs = self.dir / f"ssh-{kind}"
+            peer("ssh-keygen", "-q", "-t", kind, "-N", "", "-C", "me at home", "-f", theirs)
+            line = theirs.with_suffix(".pub").read_bytes()
+            pkcs8 = self.made(theirs)
+            self.assertTrue(pkcs8.startswith(b"friendlyName: me at home\n-----BEGIN PRIVATE KEY"))
+            public = openssl("pkey", "-pubout", input=pkcs8)
+            self.assertEqual(self.convert("--to", "pem", theirs.with_suffix(".pub")).out.encode(), b"friendlyName: me at home\n" + public)
+            self.assertEqual(self.made("--to", "openssh", theirs.with_suffix(".pub")), line)
+            self.assertEqual(self.made("--to", "openssh", "-", stdin=public).split(), line.split()[:2])
+            self.made("--to", "openssh", "-", stdin=pkcs8)
+            self.assertEqual(self.mode(), 0o600)
+            self.assertEqual(peer("ssh-keygen", "-y", "-f", self.dir / "made").split()[:2], line.split()[:2])
+        self.assertIn("has no such form", self.convert("--to", "openssh", "leaf.pem", status=2).err)
+        peer("ssh-keygen", "-q", "-t", "ed25519", "-N", PASSWORD, "-f", self.dir / "closed")
+        self.assertIn("ssh-keygen -p", self.convert("closed", status=2).err)
+
     def test_requests_and_messages(self):
         request = openssl("req", "-new", "-key", self.dir / "leaf.key", "-subj", "/CN=x")
         self.assertEqual(self.made("-", stdin=request), der_of(request))
