@@ -142,10 +142,10 @@ class KemTest(ProgramTest):
         both = der(0x30, der(0x04, bytes(64)), expanded)
         ec = base64.b64decode("".join(self.content("ec.key").decode().splitlines()[1:-1]))
         cases = [
-            (pkcs8(der(0x04, damaged)), "contradict each other"),
-            (bytes(damaged), "contradict each other"),
-            (bytes(unreduced), "contradict each other"),
-            (pkcs8(both), "contradict each other"),
+            (pkcs8(der(0x04, damaged)), "are inconsistent"),
+            (bytes(damaged), "are inconsistent"),
+            (bytes(unreduced), "are inconsistent"),
+            (pkcs8(both), "are inconsistent"),
             (pkcs8(der(0x04, self.expanded[1:])), "wrong number of bytes"),
             (pkcs8(der(0x80, self.seed[1:])), "wrong number of bytes"),
             (pkcs8(der(0x80)), "wrong number of bytes"),
@@ -163,9 +163,9 @@ class KemTest(ProgramTest):
             (self.expanded + b"\n", "another kind"),
             (b"", "The input is empty"),
             (self.expanded[1152:2336], "found: a public key"),
-            (self.public, "no PEM block of a wanted kind"),
+            (self.public, "no PEM block of the expected kind"),
             (pem("ENCRYPTED PRIVATE KEY", seed).encode(), "another kind"),
-            (pem("X509 CRL", seed).encode(), "no PEM block of a wanted kind"),
+            (pem("X509 CRL", seed).encode(), "no PEM block of the expected kind"),
             (b"-----BEGIN PRIVATE KEY-----\n!\n-----END PRIVATE KEY-----\n", "is not base64"),
         ]
         for index, (content, complaint) in some(enumerate(cases)):
@@ -245,7 +245,7 @@ class KemTest(ProgramTest):
         self.assertEqual(len(secret), 32)
         self.assertNotEqual(secret, self.secret)
         self.assertEqual(len(self.raw("kem", "decap", "-k", "other.key", "known.kem")), 32)
-        self.assertIn("cannot be told from a good one", self.expect(0, "kem", "decap", "--help").out)
+        self.assertIn("cannot be recognised", self.expect(0, "kem", "decap", "--help").out)
 
     # Files.
 
@@ -358,7 +358,7 @@ class KemTest(ProgramTest):
         self.assertIn("longer than the bytes", self.complaint("public", "--password-file", "password", stdin=path.read_bytes()[:-1]))
         damaged = bytearray(self.expanded)
         damaged[2336] ^= 1
-        for content, reason in ((pkcs8(der(0x80, self.seed[1:])), "wrong number of bytes"), (pkcs8(der(0x04, damaged)), "contradict each other")):
+        for content, reason in ((pkcs8(der(0x80, self.seed[1:])), "wrong number of bytes"), (pkcs8(der(0x04, damaged)), "are inconsistent")):
             self.encrypted("damaged.key", content)
             for verb in (["kem", "public"], ["show"]):
                 complaint = self.expect(2, *verb, "--password-file", "password", "damaged.key").err
@@ -415,7 +415,7 @@ class KemTest(ProgramTest):
         damaged = bytearray(self.expanded)
         damaged[2336] ^= 1
         null, other = der(0x30, bytes.fromhex("06096086480165030404020500")), der(0x30, bytes.fromhex("0609608648016503040403"))
-        private = ((pkcs8(der(0x80, self.seed[1:])), "wrong number of bytes. (expected: 64 bytes; found: 63 bytes)"), (pkcs8(der(0x04, damaged)), "contradict each other"),
+        private = ((pkcs8(der(0x80, self.seed[1:])), "wrong number of bytes. (expected: 64 bytes; found: 63 bytes)"), (pkcs8(der(0x04, damaged)), "are inconsistent"),
                    (pkcs8(seed, algorithm=null), "parameters of the key"), (pkcs8(seed, algorithm=other), "ML-KEM-1024"), (pkcs8(b""), "privateKey"),
                    (pkcs8(seed, rest=der(0x04)), "another type is required"))
         public = ((public_info(key[1:]), "wrong number of bytes"), (public_info(key, null), "parameters of the key"), (public_info(key, other), "ML-KEM-1024"),
